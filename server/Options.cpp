@@ -1,0 +1,173 @@
+#include "server/Options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <string_view>
+
+namespace {
+
+using Setter = std::function<bool(ServerOptions&, const std::string&)>;
+
+struct OptionRow {
+    const char* name;
+    const char* value;  // shown in the help; nullptr for a flag
+    const char* help;
+    Setter set;
+};
+
+bool ReadNumber(const std::string& text, long long low, long long high, long long& out)
+{
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
+        return false;
+    out = value;
+    return true;
+}
+
+template <typename T>
+Setter Number(T ServerOptions::*field, long long low, long long high, long long scale = 1)
+{
+    return [=](ServerOptions& o, const std::string& text) {
+        long long value = 0;
+        if (!ReadNumber(text, low, high, value))
+            return false;
+        o.*field = static_cast<T>(value * scale);
+        return true;
+    };
+}
+
+template <typename T>
+Setter ServiceNumber(T api::ServiceConfig::*field, long long low, long long high, long long scale = 1)
+{
+    return [=](ServerOptions& o, const std::string& text) {
+        long long value = 0;
+        if (!ReadNumber(text, low, high, value))
+            return false;
+        o.service.*field = static_cast<T>(value * scale);
+        return true;
+    };
+}
+
+template <typename T>
+Setter ThrottleNumber(T api::ThrottlePolicy::*field, long long low, long long high, long long scale = 1)
+{
+    return [=](ServerOptions& o, const std::string& text) {
+        long long value = 0;
+        if (!ReadNumber(text, low, high, value))
+            return false;
+        o.service.throttle.*field = static_cast<T>(value * scale);
+        return true;
+    };
+}
+
+Setter Text(std::string ServerOptions::*field)
+{
+    return [=](ServerOptions& o, const std::string& text) {
+        o.*field = text;
+        return !text.empty();
+    };
+}
+
+Setter List(std::vector<std::string> ServerOptions::*field)
+{
+    return [=](ServerOptions& o, const std::string& text) {
+        (o.*field).push_back(text);
+        return !text.empty();
+    };
+}
+
+const std::vector<OptionRow>& Rows()
+{
+    static const std::vector<OptionRow> rows = {
+        {"--data", "DIR", "data folder: marquelin.db, outbox/, generated certificate (required)",
+         Text(&ServerOptions::dataDir)},
+        {"--listen", "ADDR", "address of both listeners (127.0.0.1)", Text(&ServerOptions::listen)},
+        {"--https-port", "N", "web service port, 0 for any free one (8443)",
+         Number(&ServerOptions::httpsPort, 0, 65535)},
+        {"--relay-port", "N", "relay port, 0 for any free one (50556)", Number(&ServerOptions::relayPort, 0, 65535)},
+        {"--tls-cert", "FILE", "certificate chain (PEM); with --tls-key", Text(&ServerOptions::tlsCert)},
+        {"--tls-key", "FILE", "private key (PEM)", Text(&ServerOptions::tlsKey)},
+        {"--host", "NAME", "name or address in the generated certificate (repeatable)", List(&ServerOptions::hosts)},
+        {"--latest-build", "N", "newest program build /versao.php offers (116)",
+         ServiceNumber(&api::ServiceConfig::latestBuild, 0, 1000000)},
+        {"--min-build", "N", "oldest program build allowed to run (116)",
+         ServiceNumber(&api::ServiceConfig::minBuild, 0, 1000000)},
+        {"--smtp", "URL", "send mail through this SMTP server (smtp://host:587, smtps://user:pass@host)",
+         Text(&ServerOptions::smtpUrl)},
+        {"--mail-from", "ADDR", "sender of the activation mail", Text(&ServerOptions::mailFrom)},
+        {"--trusted-proxy", "ADDR", "believe X-Forwarded-For from this peer (repeatable)",
+         List(&ServerOptions::trustedProxies)},
+        {"--code-ttl", "S", "lifetime of an unused support code, seconds (600)",
+         ServiceNumber(&api::ServiceConfig::codeTtlMs, 1, 86400, 1000)},
+        {"--activation-ttl", "S", "lifetime of an activation code, seconds (1800)",
+         ServiceNumber(&api::ServiceConfig::activationTtlMs, 60, 7 * 86400, 1000)},
+        {"--activation-tries", "N", "wrong tries that end an activation code (5)",
+         ServiceNumber(&api::ServiceConfig::activationTries, 1, 100)},
+        {"--mail-interval", "S", "least time between two mails to one address, seconds (30)",
+         ServiceNumber(&api::ServiceConfig::mailIntervalMs, 0, 86400, 1000)},
+        {"--throttle-free", "N", "failures per key before delays start (3)",
+         ThrottleNumber(&api::ThrottlePolicy::freeFailures, 0, 1000)},
+        {"--throttle-delay-ms", "N", "first delay, doubled per further failure (1000)",
+         ThrottleNumber(&api::ThrottlePolicy::baseDelayMs, 1, 3600000)},
+        {"--throttle-hard", "N", "failures that lock a key, right answers included (10)",
+         ThrottleNumber(&api::ThrottlePolicy::hardLimit, 1, 10000)},
+        {"--throttle-lockout", "S", "how long a lock lasts and failures are remembered, seconds (900)",
+         ThrottleNumber(&api::ThrottlePolicy::lockoutMs, 1, 7 * 86400, 1000)},
+        {"--max-connections", "N", "open HTTPS connections at most (10000)",
+         [](ServerOptions& o, const std::string& t) {
+             long long v = 0;
+             return ReadNumber(t, 1, 1000000, v) && (o.http.maxConnections = static_cast<std::size_t>(v), true);
+         }},
+        {"--max-body", "BYTES", "largest request body (16384)",
+         [](ServerOptions& o, const std::string& t) {
+             long long v = 0;
+             return ReadNumber(t, 256, 1 << 20, v) && (o.http.bodyBytes = static_cast<std::size_t>(v), true);
+         }},
+        {"--help", nullptr, "this text", nullptr},
+    };
+    return rows;
+}
+
+std::string HelpText()
+{
+    std::string text = "usage: marquelin-server --data DIR [options]\n";
+    for (const OptionRow& row : Rows()) {
+        std::string left = std::string("  ") + row.name + (row.value ? std::string(" ") + row.value : "");
+        left.resize(std::max<std::size_t>(left.size() + 1, 26), ' ');
+        text += left + row.help + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+ParsedOptions ParseServerOptions(int argc, char** argv)
+{
+    ServerOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view name = argv[i];
+        if (name == "--help" || name == "-h")
+            return {std::nullopt, HelpText()};
+        const OptionRow* row = nullptr;
+        for (const OptionRow& candidate : Rows()) {
+            if (name == candidate.name)
+                row = &candidate;
+        }
+        if (!row)
+            return {std::nullopt, "unknown option " + std::string(name) + "\n" + HelpText()};
+        if (i + 1 >= argc)
+            return {std::nullopt, std::string(name) + " needs a value"};
+        const std::string value = argv[++i];
+        if (!row->set(options, value))
+            return {std::nullopt, "bad value for " + std::string(name) + ": " + value};
+    }
+    if (options.dataDir.empty())
+        return {std::nullopt, "--data DIR is required\n" + HelpText()};
+    if (options.tlsCert.empty() != options.tlsKey.empty())
+        return {std::nullopt, "--tls-cert and --tls-key go together"};
+    if (options.smtpUrl.empty() != options.mailFrom.empty() && !options.smtpUrl.empty())
+        return {std::nullopt, "--smtp needs --mail-from"};
+    return {std::move(options), {}};
+}
