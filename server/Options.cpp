@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -29,38 +30,17 @@ bool ReadNumber(const std::string& text, long long low, long long high, long lon
     return true;
 }
 
-template <typename T>
-Setter Number(T ServerOptions::*field, long long low, long long high, long long scale = 1)
+// Sets the field reached from the options through `path` (member pointers,
+// one per level) to the number read, times `scale`.
+template <typename... Path>
+Setter Number(long long low, long long high, long long scale, Path... path)
 {
     return [=](ServerOptions& o, const std::string& text) {
         long long value = 0;
         if (!ReadNumber(text, low, high, value))
             return false;
-        o.*field = static_cast<T>(value * scale);
-        return true;
-    };
-}
-
-template <typename T>
-Setter ServiceNumber(T api::ServiceConfig::*field, long long low, long long high, long long scale = 1)
-{
-    return [=](ServerOptions& o, const std::string& text) {
-        long long value = 0;
-        if (!ReadNumber(text, low, high, value))
-            return false;
-        o.service.*field = static_cast<T>(value * scale);
-        return true;
-    };
-}
-
-template <typename T>
-Setter ThrottleNumber(T api::ThrottlePolicy::*field, long long low, long long high, long long scale = 1)
-{
-    return [=](ServerOptions& o, const std::string& text) {
-        long long value = 0;
-        if (!ReadNumber(text, low, high, value))
-            return false;
-        o.service.throttle.*field = static_cast<T>(value * scale);
+        auto& field = (o .* ... .* path);
+        field = static_cast<std::remove_reference_t<decltype(field)>>(value * scale);
         return true;
     };
 }
@@ -83,51 +63,67 @@ Setter List(std::vector<std::string> ServerOptions::*field)
 
 const std::vector<OptionRow>& Rows()
 {
+    using O = ServerOptions;
+    using S = api::ServiceConfig;
+    using T = api::ThrottlePolicy;
+    using H = http::HttpLimits;
+    using R = relay::RelayLimits;
     static const std::vector<OptionRow> rows = {
-        {"--data", "DIR", "data folder: marquelin.db, outbox/, generated certificate (required)",
-         Text(&ServerOptions::dataDir)},
-        {"--listen", "ADDR", "address of both listeners (127.0.0.1)", Text(&ServerOptions::listen)},
-        {"--https-port", "N", "web service port, 0 for any free one (8443)",
-         Number(&ServerOptions::httpsPort, 0, 65535)},
-        {"--relay-port", "N", "relay port, 0 for any free one (50556)", Number(&ServerOptions::relayPort, 0, 65535)},
-        {"--tls-cert", "FILE", "certificate chain (PEM); with --tls-key", Text(&ServerOptions::tlsCert)},
-        {"--tls-key", "FILE", "private key (PEM)", Text(&ServerOptions::tlsKey)},
-        {"--host", "NAME", "name or address in the generated certificate (repeatable)", List(&ServerOptions::hosts)},
+        {"--data", "DIR", "data folder: marquelin.db, outbox/, generated certificate (required)", Text(&O::dataDir)},
+        {"--listen", "ADDR", "address of both listeners (127.0.0.1)", Text(&O::listen)},
+        {"--https-port", "N", "web service port, 0 for any free one (8443)", Number(0, 65535, 1, &O::httpsPort)},
+        {"--relay-port", "N", "relay port, 0 for any free one (50556)", Number(0, 65535, 1, &O::relayPort)},
+        {"--tls-cert", "FILE", "certificate chain (PEM); with --tls-key", Text(&O::tlsCert)},
+        {"--tls-key", "FILE", "private key (PEM)", Text(&O::tlsKey)},
+        {"--host", "NAME", "name or address in the generated certificate (repeatable)", List(&O::hosts)},
         {"--latest-build", "N", "newest program build /versao.php offers (116)",
-         ServiceNumber(&api::ServiceConfig::latestBuild, 0, 1000000)},
+         Number(0, 1000000, 1, &O::service, &S::latestBuild)},
         {"--min-build", "N", "oldest program build allowed to run (116)",
-         ServiceNumber(&api::ServiceConfig::minBuild, 0, 1000000)},
+         Number(0, 1000000, 1, &O::service, &S::minBuild)},
         {"--smtp", "URL", "send mail through this SMTP server (smtp://host:587, smtps://user:pass@host)",
-         Text(&ServerOptions::smtpUrl)},
-        {"--mail-from", "ADDR", "sender of the activation mail", Text(&ServerOptions::mailFrom)},
-        {"--trusted-proxy", "ADDR", "believe X-Forwarded-For from this peer (repeatable)",
-         List(&ServerOptions::trustedProxies)},
+         Text(&O::smtpUrl)},
+        {"--mail-from", "ADDR", "sender of the activation mail", Text(&O::mailFrom)},
+        {"--trusted-proxy", "ADDR", "believe X-Forwarded-For from this peer (repeatable)", List(&O::trustedProxies)},
         {"--code-ttl", "S", "lifetime of an unused support code, seconds (600)",
-         ServiceNumber(&api::ServiceConfig::codeTtlMs, 1, 86400, 1000)},
+         Number(1, 86400, 1000, &O::service, &S::codeTtlMs)},
         {"--activation-ttl", "S", "lifetime of an activation code, seconds (1800)",
-         ServiceNumber(&api::ServiceConfig::activationTtlMs, 60, 7 * 86400, 1000)},
-        {"--activation-tries", "N", "wrong tries that end an activation code (5)",
-         ServiceNumber(&api::ServiceConfig::activationTries, 1, 100)},
+         Number(60, 7 * 86400, 1000, &O::service, &S::activationTtlMs)},
+        {"--activation-tries", "N", "wrong tries that end an activation code (10)",
+         Number(1, 100, 1, &O::service, &S::activationTries)},
+        {"--activation-tries-per-source", "N", "of those, the most one source may make (3)",
+         Number(1, 100, 1, &O::service, &S::activationTriesPerSource)},
         {"--mail-interval", "S", "least time between two mails to one address, seconds (30)",
-         ServiceNumber(&api::ServiceConfig::mailIntervalMs, 0, 86400, 1000)},
+         Number(0, 86400, 1000, &O::service, &S::mailIntervalMs)},
         {"--throttle-free", "N", "failures per key before delays start (3)",
-         ThrottleNumber(&api::ThrottlePolicy::freeFailures, 0, 1000)},
+         Number(0, 1000, 1, &O::service, &S::throttle, &T::freeFailures)},
         {"--throttle-delay-ms", "N", "first delay, doubled per further failure (1000)",
-         ThrottleNumber(&api::ThrottlePolicy::baseDelayMs, 1, 3600000)},
-        {"--throttle-hard", "N", "failures that lock a key, right answers included (10)",
-         ThrottleNumber(&api::ThrottlePolicy::hardLimit, 1, 10000)},
+         Number(1, 3600000, 1, &O::service, &S::throttle, &T::baseDelayMs)},
+        {"--throttle-hard", "N", "failures after which a key refuses every try it holds back (10)",
+         Number(1, 10000, 1, &O::service, &S::throttle, &T::hardLimit)},
         {"--throttle-lockout", "S", "how long a lock lasts and failures are remembered, seconds (900)",
-         ThrottleNumber(&api::ThrottlePolicy::lockoutMs, 1, 7 * 86400, 1000)},
+         Number(1, 7 * 86400, 1000, &O::service, &S::throttle, &T::lockoutMs)},
         {"--max-connections", "N", "open HTTPS connections at most (10000)",
-         [](ServerOptions& o, const std::string& t) {
-             long long v = 0;
-             return ReadNumber(t, 1, 1000000, v) && (o.http.maxConnections = static_cast<std::size_t>(v), true);
-         }},
-        {"--max-body", "BYTES", "largest request body (16384)",
-         [](ServerOptions& o, const std::string& t) {
-             long long v = 0;
-             return ReadNumber(t, 256, 1 << 20, v) && (o.http.bodyBytes = static_cast<std::size_t>(v), true);
-         }},
+         Number(1, 1000000, 1, &O::http, &H::maxConnections)},
+        {"--max-connections-per-source", "N", "of those, from one IPv4 address or IPv6 /64 (256)",
+         Number(1, 1000000, 1, &O::http, &H::maxConnectionsPerSource)},
+        {"--handshake-timeout", "S", "from accept to the end of the TLS handshake, seconds (10)",
+         Number(1, 3600, 1, &O::http, &H::handshakeTimeout)},
+        {"--request-timeout", "S", "to read one request, also the keep-alive idle time, seconds (15)",
+         Number(1, 3600, 1, &O::http, &H::requestTimeout)},
+        {"--drain-timeout", "S", "reading what follows a refused request before closing, seconds (2)",
+         Number(1, 60, 1, &O::http, &H::drainTimeout)},
+        {"--max-header", "BYTES", "largest request header (8192)", Number(1024, 1 << 20, 1, &O::http, &H::headerBytes)},
+        {"--max-body", "BYTES", "largest request body (16384)", Number(256, 1 << 20, 1, &O::http, &H::bodyBytes)},
+        {"--relay-max-connections", "N", "open relay connections at most (10000)",
+         Number(1, 1000000, 1, &O::relay, &R::maxConnections)},
+        {"--relay-max-per-source", "N", "of those, from one IPv4 address or IPv6 /64 (512)",
+         Number(1, 1000000, 1, &O::relay, &R::maxConnectionsPerAddress)},
+        {"--relay-join-timeout", "S", "from accept to the end of the Join line, seconds (10)",
+         Number(1, 3600, 1000, &O::relay, &R::joinDeadline)},
+        {"--relay-wait-timeout", "S", "how long a joined side waits for the other, seconds (60)",
+         Number(1, 86400, 1000, &O::relay, &R::unpairedTimeout)},
+        {"--reserved-descriptors", "N", "descriptors kept out of both connection caps (256)",
+         Number(16, 1000000, 1, &O::reservedDescriptors)},
         {"--config", "FILE", "more options from FILE, one a line: \"https-port 443\"; '#' starts a comment line",
          nullptr},
         {"--help", nullptr, "this text", nullptr},
