@@ -28,13 +28,14 @@ TEST(ServerOptions, AConfigFileSetsTheSameOptionsAndLaterOnesWin)
     const ParsedOptions p = Parse({"--https-port", "1", "--config", path, "--relay-port", "7"}, path,
                                   "# the service's options\n\ndata /var/lib/marquelin\nhttps-port 9000\r\n"
                                   "  relay-port = 9001\n--host a.example\nhost\tb.example\n"
-                                  "smtp smtps://user:pass#word@mail.example:465\nmail-from a@example.org\n");
+                                  "smtp smtps://user:pass#word@mail.example:465\nmail-from a@example.org\nproxy-protocol\n");
     ASSERT_TRUE(p.options) << p.message;
     EXPECT_EQ(p.options->dataDir, "/var/lib/marquelin");
     EXPECT_EQ(p.options->httpsPort, 9000);  // the file's, given after the command line's
     EXPECT_EQ(p.options->relayPort, 7);     // the command line's, given after the file
     EXPECT_EQ(p.options->hosts, (std::vector<std::string>{"a.example", "b.example"}));
     EXPECT_EQ(p.options->smtpUrl, "smtps://user:pass#word@mail.example:465");
+    EXPECT_TRUE(p.options->proxyProtocol) << "a flag, given without a value";
 }
 
 TEST(ServerOptions, AFaultyConfigLineIsNamedAndNothingStarts)
